@@ -240,9 +240,11 @@ class HintTest(ProgramTest):
 
 
 # Every option, by whether it takes a value.
-VALUE_OPTIONS = ("--config", "--answer", "--answer-failed", "--hint", "--pid", "--process", "--user",
-                 "--snapshot", "--save-snapshot", "--max-file-size", "--observe")
-FLAGS = ("--anonymize", "--explain", "--help", "--udp", "--version")
+VALUE_OPTIONS = ("--config", "--main", "--answer", "--answers", "--answer-failed", "--hint", "--ask",
+                 "--ask-header", "--ask-header-file", "--ask-unix", "--ask-ca", "--ask-timeout", "--pid",
+                 "--process", "--user", "--snapshot", "--save-snapshot", "--max-file-size", "--observe",
+                 "--resolve")
+FLAGS = ("--anonymize", "--ask-anywhere", "--explain", "--help", "--strict", "--udp", "--version")
 
 
 class EmptyValueTest(ProgramTest):
@@ -343,8 +345,32 @@ class CannotRunTest(ProgramTest):
         self.assert_cannot_run(self.run_program(*arguments, **options), *parts)
 
     def test_no_process_and_no_snapshot(self):
-        self.reject(parts=["--pid, --process and --snapshot"])
+        self.reject(parts=["--pid, --process, --snapshot and a local --ask"])
+        remote = ("--ask", "http://192.0.2.1/{tag}", "--ask-anywhere")
+        self.reject(*remote, parts=["--pid, --process, --snapshot and a local --ask"])
 
+    def test_an_empty_main_tag(self):
+        self.reject("--main", "", "--pid", "1", parts=["--main", "empty"])
+
+    def test_a_resolved_name_that_is_none(self):
+        for row, part in [("name", "'name' is neither NAME=ADDRESS nor 'system'"),
+                          ("=192.0.2.1", "'=192.0.2.1' is neither"), ("", "'' is neither"),
+                          ("name=", "'' is not an address"), ("name=192.0.2", "'192.0.2' is not an address"),
+                          ("System", "'System' is neither")]:
+            self.reject("--resolve", row, "--pid", "1", parts=["--resolve: ", part])
+
+    def test_a_time_limit_that_is_none(self):
+        for text in ("", "x", "0", "-1", "61", "1s", "nan", "inf", "0.0001", " 1", "1e9"):
+            self.reject("--ask", "http://127.0.0.1/{tag}", f"--ask-timeout={text}", "--pid", "1",
+                        parts=["--ask-timeout: ", f"'{text}'"])
+
+    def test_an_engine_that_cannot_be_asked(self):
+        for url, part in [("http://127.0.0.1/", "{tag}"), ("ftp://127.0.0.1/{tag}", "http"),
+                          ("http://192.0.2.1/{tag}", "loopback"), ("http://u:secret@127.0.0.1/{tag}", "header")]:
+            result = self.run_program("--ask", url, "--pid", "1")
+            self.assert_cannot_run(result, "--ask: ", part)
+            self.assertNotIn("secret", result.error)
+        self.reject("--ask", "http://127.0.0.1/{tag}", "--ask-unix", "", parts=["--ask-unix"])
     def test_an_unknown_option(self):
         self.reject("--proces", "x", parts=["--proces", "see egress-report --help"])
 
